@@ -516,15 +516,21 @@ std::vector<Command> MakeCommands()
         {{.name = "tiles",
           .operands = "IN... --out PATH",
           .summary = "DEM files to web terrain tiles: a folder or an MBTiles file (tiles --help)",
-          .usage = "INPUT... --out PATH [--encoding terrarium|mapbox|gsi] [--zoom MIN-MAX]\n"
-                   "[--tile-size 256|512] [--nodata zero|transparent] [--bbox S,W,N,E]\n"
-                   "[--edition 1m|5m|10m|best] [--quiet]",
+          .usage = "INPUT... --out PATH\n"
+                   "[--at LAT,LON | --bbox S,W,N,E | --mesh CODE | --prefecture P |\n"
+                   " --municipality NAME [--prefecture P]]\n"
+                   "[--encoding terrarium|mapbox|gsi] [--zoom MIN-MAX] [--tile-size 256|512]\n"
+                   "[--nodata zero|transparent] [--edition 1m|5m|10m|best] [--quiet]",
           .about = "Turns DEM files (XML files, ZIP archives, folders of them), read as convert reads them, into\n"
                    "web terrain tiles: PNG in Web Mercator (EPSG:3857), XYZ scheme, colours that encode heights,\n"
                    "for MapLibre GL (raster-dem sources), deck.gl, Cesium or QGIS. Each pixel of the highest zoom\n"
                    "is the bilinear sample of convert's raster at its centre; each lower zoom is made from the\n"
-                   "one above it (the mean of the four pixels below a pixel that have a value).",
-          .options = {{"--out", "PATH",
+                   "one above it (the mean of the four pixels below a pixel that have a value).\n"
+                   "The area is convert's (a --bbox with height and width widened to whole cells; for the other\n"
+                   "area options the rectangle around the squares that files lists for that area and edition; by\n"
+                   "default the rectangle around the inputs' squares), cut down to the rectangle around the\n"
+                   "squares of the files read. Only inputs whose squares overlap its inside are read.",
+          .options = WithAreaOptions({{"--out", "PATH",
                        "ending in .mbtiles: one MBTiles file (its metadata names the encoding);\n"
                        "otherwise a folder of Z/X/Y.png with metadata.json"},
                       {"--encoding", "E",
@@ -545,15 +551,16 @@ std::vector<Command> MakeCommands()
                        "transparent pixel would be -32768 m (terrarium) or -10000 m (mapbox), a\n"
                        "wall along every coast, while GSI's no data is mostly sea",
                        "zero transparent"},
-                      {"--bbox", "S,W,N,E", "the area, widened to whole cells (default: the squares of the inputs)"},
                       {"--edition", "E",
                        "1m, 5m or 10m: that edition only; best (default): the finest file\n"
                        "that has a value, cell by cell, as for convert",
                        "1m 5m 10m best"},
-                      {"--quiet", "", "no progress line"}},
+                      {"--quiet", "", "no progress line"}}),
           .notes = "Tiles without any value are not written. Damaged inputs are named on standard error and\n"
                    "skipped: exit status 2. Nothing to make or a bad argument: exit status 1 (an MBTiles file\n"
-                   "is then not written).",
+                   "is then not written). Interrupted (SIGINT, SIGTERM): exit status 130 or 143; an MBTiles file\n"
+                   "is not written and its temporary file is removed, a folder keeps the tiles made so far but\n"
+                   "gets no metadata.json.",
           .takesOperands = true},
          DemWebTiles});
     c.push_back(

@@ -40,6 +40,45 @@ bool AreaOf(const CommandSpec& spec, const ParsedArguments& a, AreaArguments& ar
     return !area.Given() || ResolveArea(spec.name, area, selection);
 }
 
+// The area options of convert and tiles, as the extent of their raster and the files they read;
+// false with the message printed. No area leaves both unset: the inputs' squares.
+bool RasterAreaOf(const CommandSpec& spec, const ParsedArguments& a, EditionPick edition, DemCellOptions& cells)
+{
+    AreaArguments area;
+    AreaSelection selection;
+    if (!AreaOf(spec, a, area, selection))
+        return false;
+    if (!area.Given())
+        return true;
+    // A box with height and width is the extent itself; any other area, the rectangle around
+    // the squares files lists for it. Either way the files are those the box rule takes.
+    const AreaQuery& q = selection.query;
+    std::optional<GeoRect> extent;
+    if (selection.kind == AreaSelection::Kind::Query && q.kind == AreaQuery::Kind::Box && q.box.north > q.box.south &&
+        q.box.east > q.box.west) {
+        extent = q.box;
+    } else {
+        const EditionChoice editions = edition == EditionPick::Dem10m ? EditionChoice::Dem10m
+                                       : edition == EditionPick::Best ? EditionChoice::Both
+                                                                      : EditionChoice::Dem5m;
+        extent = RectangleAround(FindSelectionFiles(selection, editions));
+    }
+    if (!extent) {
+        Fail(std::string(spec.name) + ": the area holds no square of the catalogue");
+        return false;
+    }
+    cells.bbox = GeoBox{extent->south, extent->west, extent->north, extent->east};
+    cells.inArea = [box = *extent](const DemName& n) { return BoxTakesSquare(box, n.mesh); };
+    return true;
+}
+
+// --edition of convert and tiles.
+EditionPick EditionPickOf(const std::string& v)
+{
+    return v == "1m" ? EditionPick::Dem1m : v == "10m" ? EditionPick::Dem10m : v == "5m" ? EditionPick::Dem5m
+                                                                                         : EditionPick::Best;
+}
+
 } // namespace
 
 int DemCheck(const CommandSpec&, const ParsedArguments& a, char*)
@@ -107,10 +146,7 @@ int DemConvert(const CommandSpec& spec, const ParsedArguments& a, char*)
         if (name == "--out") {
             o.out = v;
         } else if (name == "--edition") {
-            o.edition = v == "1m"    ? EditionPick::Dem1m
-                        : v == "10m" ? EditionPick::Dem10m
-                        : v == "5m"  ? EditionPick::Dem5m
-                                     : EditionPick::Best;
+            o.edition = EditionPickOf(v);
         } else if (name == "--epsg") {
             if (!ParseNumberC(v, code) || code < 1 || code > 999999 || code != static_cast<int>(code))
                 return Fail("convert: --epsg wants an EPSG code, a whole number (got '" + v + "')");
@@ -121,33 +157,15 @@ int DemConvert(const CommandSpec& spec, const ParsedArguments& a, char*)
             o.resolution = code;
         }
     }
-    AreaArguments area;
-    AreaSelection selection;
-    if (!AreaOf(spec, a, area, selection))
+    DemCellOptions area;
+    if (!RasterAreaOf(spec, a, o.edition, area))
         return 1;
     if (o.out.empty())
         return Fail("convert: --out FILE.tif is required");
     if (a.operands.empty())
         return Fail("convert: give at least one input (try convert --help)");
-    if (area.Given()) {
-        // A box with height and width is the extent itself; any other area, the rectangle around
-        // the squares files lists for it. Either way the files are those the box rule takes.
-        const AreaQuery& q = selection.query;
-        std::optional<GeoRect> extent;
-        if (selection.kind == AreaSelection::Kind::Query && q.kind == AreaQuery::Kind::Box &&
-            q.box.north > q.box.south && q.box.east > q.box.west) {
-            extent = q.box;
-        } else {
-            const EditionChoice editions = o.edition == EditionPick::Dem10m ? EditionChoice::Dem10m
-                                           : o.edition == EditionPick::Best ? EditionChoice::Both
-                                                                            : EditionChoice::Dem5m;
-            extent = RectangleAround(FindSelectionFiles(selection, editions));
-        }
-        if (!extent)
-            return Fail("convert: the area holds no square of the catalogue");
-        o.bbox = GeoBox{extent->south, extent->west, extent->north, extent->east};
-        o.inArea = [box = *extent](const DemName& n) { return BoxTakesSquare(box, n.mesh); };
-    }
+    o.bbox = area.bbox;
+    o.inArea = area.inArea;
     o.inputs = a.operands;
     o.progress = !a.Has("--quiet") && isatty(STDERR_FILENO);
     return ConvertDemFiles(o, stderr);
@@ -242,12 +260,10 @@ bool ParseZoomRange(const std::string& v, int& minZoom, int& maxZoom)
 
 } // namespace
 
-int DemWebTiles(const CommandSpec&, const ParsedArguments& a, char*)
+int DemWebTiles(const CommandSpec& spec, const ParsedArguments& a, char*)
 {
     TilesOptions o;
     for (const auto& [name, v] : a.options) {
-        std::string error;
-        AreaQuery q;
         if (name == "--out") {
             o.out = v;
         } else if (name == "--encoding") {
@@ -260,17 +276,12 @@ int DemWebTiles(const CommandSpec&, const ParsedArguments& a, char*)
             o.tileSize = v == "512" ? 512 : 256;
         } else if (name == "--nodata") {
             o.transparent = v == "transparent";
-        } else if (name == "--bbox") {
-            if (!ParseBoxQuery(v, q, error))
-                return Fail("tiles: " + error + " (got '" + v + "')");
-            o.cells.bbox = GeoBox{q.box.south, q.box.west, q.box.north, q.box.east};
         } else if (name == "--edition") {
-            o.cells.edition = v == "10m"  ? EditionPick::Dem10m
-                              : v == "5m" ? EditionPick::Dem5m
-                              : v == "1m" ? EditionPick::Dem1m
-                                          : EditionPick::Best;
+            o.cells.edition = EditionPickOf(v);
         }
     }
+    if (!RasterAreaOf(spec, a, o.cells.edition, o.cells))
+        return 1;
     if (o.out.empty())
         return Fail("tiles: --out PATH is required");
     if (a.operands.empty())

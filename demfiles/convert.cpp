@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <set>
 #include <thread>
 #include <unistd.h>
 
@@ -38,6 +39,8 @@ constexpr int64_t kBandBlocks = 24;
 constexpr int64_t kGdalCacheBytes = int64_t{16} << 20;
 constexpr double kEdgeSlack = 1e-6;    // of a cell: box edges meant to lie on a cell edge
 constexpr std::chrono::milliseconds kStopGrace{600};  // after a signal, for the work to wind down
+// A second-level square of the mesh (7.5' x 5') in 1 m cells.
+constexpr int64_t kSecondLevelUnitsX = kCellsPerDegree / 8, kSecondLevelUnitsY = kCellsPerDegree / 12;
 
 struct InputFile {
     DemSource source;
@@ -226,11 +229,6 @@ std::vector<std::string> HeightReferenceWarnings(const std::map<DemDatum, std::v
     return lines;
 }
 
-const char* SignalName(int sig)
-{
-    return sig == SIGINT ? "SIGINT" : sig == SIGTERM ? "SIGTERM" : "a signal";
-}
-
 // The extent of the grid in the target system, widened to multiples of res.
 bool AlignedExtent(const OutputGrid& grid, int epsg, double res, double extent[4])
 {
@@ -387,6 +385,11 @@ InterruptScope::~InterruptScope()
 int InterruptSignal()
 {
     return g_signal;
+}
+
+const char* SignalName(int sig)
+{
+    return sig == SIGINT ? "SIGINT" : sig == SIGTERM ? "SIGTERM" : "a signal";
 }
 
 bool WriteDemRaster(const std::string& out, const OutputGrid& grid, int epsg, unsigned threads,
@@ -598,6 +601,19 @@ bool OpenDemCells(const DemCellOptions& o, std::FILE* err, DemCells& cells)
     auto state = std::make_shared<CellState>(o, err, inputs.size());
     state->inputs = std::move(inputs);
     state->grid = GridFor(names, o.bbox);
+    if (o.bbox && o.clipToFiles) {
+        // The files all share cells with the box, so the two rectangles meet.
+        const OutputGrid files = GridFor(names, std::nullopt);
+        OutputGrid& g = state->grid;
+        const int64_t east = std::min(g.west + g.width, files.west + files.width);
+        const int64_t south = std::max(g.north - g.height, files.north - files.height);
+        g.west = std::max(g.west, files.west), g.north = std::min(g.north, files.north);
+        g.width = std::max<int64_t>(1, east - g.west), g.height = std::max<int64_t>(1, g.north - south);
+    }
+    // The second-level squares that hold a file: a file's square never crosses one's edge.
+    std::set<std::pair<int64_t, int64_t>> occupied;
+    for (const InputFile& f : state->inputs)
+        occupied.emplace(f.square.x0 / kSecondLevelUnitsX, f.square.y0 / kSecondLevelUnitsY);
     state->decoded.resize(state->inputs.size());
     state->failed.assign(state->inputs.size(), 0);
     state->reported.assign(state->inputs.size(), 0);
@@ -607,6 +623,29 @@ bool OpenDemCells(const DemCellOptions& o, std::FILE* err, DemCells& cells)
     cells.grid = state->grid;
     cells.usable = [state] { return state->usable; };
     cells.damaged = [state] { return state->damaged; };
+    cells.mayHaveValue = [state, occupied = std::move(occupied)](int64_t x, int64_t y, int64_t w, int64_t h) {
+        const OutputGrid& grid = state->grid;
+        const int64_t s = grid.cellUnits;
+        const int64_t west = (grid.west + x) * s, east = (grid.west + x + w) * s;
+        const int64_t north = (grid.north - y) * s, south = (grid.north - y - h) * s;
+        if (east <= west || north <= south)
+            return false;
+        auto floorDiv = [](int64_t a, int64_t b) { return a / b - (a % b != 0 && a < 0); };
+        const int64_t i0 = floorDiv(west, kSecondLevelUnitsX), i1 = floorDiv(east - 1, kSecondLevelUnitsX);
+        const int64_t j0 = floorDiv(south, kSecondLevelUnitsY), j1 = floorDiv(north - 1, kSecondLevelUnitsY);
+        // A block wider than the files' squares asks the squares, not the block's every place.
+        if ((i1 - i0 + 1) * (j1 - j0 + 1) > static_cast<int64_t>(occupied.size())) {
+            for (const auto& [i, j] : occupied)
+                if (i >= i0 && i <= i1 && j >= j0 && j <= j1)
+                    return true;
+            return false;
+        }
+        for (int64_t i = i0; i <= i1; ++i)
+            for (int64_t j = j0; j <= j1; ++j)
+                if (occupied.count({i, j}))
+                    return true;
+        return false;
+    };
     cells.writing = [state](double f) { state->line.Writing(f); };
     cells.fill = [state](int64_t x, int64_t y, int64_t w, int64_t h, float* cells) {
         CellState& st = *state;
@@ -726,7 +765,9 @@ int ConvertDemFiles(const ConvertOptions& o, std::FILE* err)
         return 1;
     }
     DemCells cells;
-    if (!OpenDemCells(DemCellOptions{o.inputs, o.bbox, o.inArea, o.edition, o.progress, o.threads, "convert"}, err, cells))
+    const DemCellOptions co{.inputs = o.inputs, .bbox = o.bbox, .inArea = o.inArea, .edition = o.edition,
+                            .progress = o.progress, .threads = o.threads, .command = "convert"};
+    if (!OpenDemCells(co, err, cells))
         return 1;
     // The heights' reference of every file that gave the raster a value, known once all are read.
     std::map<DemDatum, std::vector<int32_t>> squares;

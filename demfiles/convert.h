@@ -89,6 +89,8 @@ struct DemCellOptions {
     // cells in bbox.
     std::function<bool(const DemName&)> inArea;
     EditionPick edition = EditionPick::Best;
+    // The grid: bbox cut down to the rectangle around the files read (unset bbox: that rectangle).
+    bool clipToFiles = false;
     bool progress = false;  // the progress line on err
     unsigned threads = 2;
     const char* command = "convert";  // names the command in messages
@@ -102,6 +104,9 @@ struct DemCells {
     // A file is read when a block first needs it (new files on all threads) and let go when a
     // block south of it or another band is asked for. Damaged files are named on err when met.
     BlockFiller fill;
+    // Whether any file to be read lies in the second-level squares that the cells x..x+w-1,
+    // y..y+h-1 reach: false means the block has no value and need not be filled.
+    std::function<bool(int64_t x, int64_t y, int64_t w, int64_t h)> mayHaveValue;
     std::function<void(double)> writing;  // the progress line's last stage, 0..1
     std::function<size_t()> usable;       // files read so far
     std::function<size_t()> damaged;      // damaged inputs named so far
@@ -148,6 +153,8 @@ public:
 };
 // The signal caught in the current scope, 0 when none.
 int InterruptSignal();
+// "SIGINT", "SIGTERM", as messages name them.
+const char* SignalName(int sig);
 
 // The whole of convert: exit status 0, 2 when damaged inputs were skipped, 1 when nothing
 // could be converted or an argument is bad (no output file then), 128 + the signal when

@@ -671,6 +671,8 @@ int MakeTiles(const TilesOptions& o, std::FILE* err)
 
     DemCellOptions co = o.cells;
     co.command = "tiles";
+    // Tiles go no further than the files: an area beyond them would only add empty tiles.
+    co.clipToFiles = true;
     DemCells cells;
     if (!OpenDemCells(co, err, cells))
         return 1;
@@ -681,6 +683,9 @@ int MakeTiles(const TilesOptions& o, std::FILE* err)
     if (minZoom > maxZoom)
         return fail("bad zoom range");
 
+    // From here on an MBTiles file exists under its temporary name: a signal stops the work and
+    // it is removed.
+    InterruptScope scope;
     std::unique_ptr<TileSink> sink;
     std::string error;
     if (mbtiles) {
@@ -706,7 +711,8 @@ int MakeTiles(const TilesOptions& o, std::FILE* err)
     const TileRange top = TilesOver(box, maxZoom);
     const size_t total = static_cast<size_t>(top.Count());
     size_t finished = 0;
-    for (int64_t bx = top.x0 - top.x0 % band; bx < top.x1 && !writers.Failed(); bx += band) {
+    auto going = [&] { return !writers.Failed() && !InterruptSignal(); };
+    for (int64_t bx = top.x0 - top.x0 % band; bx < top.x1 && going(); bx += band) {
         const int64_t tx0 = std::max(bx, top.x0), tx1 = std::min(bx + band, top.x1);
         const int64_t columns = (tx1 - tx0) * n;
         // Where each pixel column falls between cell centres.
@@ -719,26 +725,35 @@ int MakeTiles(const TilesOptions& o, std::FILE* err)
         const int64_t c1 = std::clamp<int64_t>(cols.back().cell + 2, 0, grid.width);
         RowWindow window(cells, c0, c1);
         std::vector<Axis> rows(static_cast<size_t>(n));
-        for (int64_t ty = top.y0; ty < top.y1 && !writers.Failed(); ++ty) {
+        for (int64_t ty = top.y0; ty < top.y1 && going(); ++ty) {
             for (int j = 0; j < n; ++j) {
                 const double lat = LatOfTileY(static_cast<double>(ty) + (j + 0.5) / n, maxZoom);
                 rows[static_cast<size_t>(j)] = AxisAt(static_cast<double>(grid.north) - lat * perDegree - 0.5);
             }
+            // Tiles far from every file (the sea between islands) are not sampled at all.
+            std::vector<Heights> tiles(static_cast<size_t>(tx1 - tx0));
+            const int64_t r0 = rows.front().cell, r1 = rows.back().cell + 1;
+            for (int64_t t = 0; t < tx1 - tx0; ++t) {
+                const int64_t q0 = cols[static_cast<size_t>(t * n)].cell;
+                const int64_t q1 = cols[static_cast<size_t>(t * n + n - 1)].cell + 1;
+                if (cells.mayHaveValue(q0, r0, q1 - q0 + 1, r1 - r0 + 1))
+                    tiles[static_cast<size_t>(t)] = std::make_shared<std::vector<float>>(static_cast<size_t>(n) * n);
+            }
+            const bool any = std::any_of(tiles.begin(), tiles.end(), [](const Heights& h) { return h != nullptr; });
             // Dense rows are read for the whole row of tiles at once, sparse ones (a zoom much
             // coarser than the cells) two raster rows at a time.
-            const bool dense = rows.back().cell - rows.front().cell <= 4 * static_cast<int64_t>(n);
-            if (dense)
-                window.Need(rows.front().cell, rows.back().cell + 1);
-            std::vector<Heights> tiles(static_cast<size_t>(tx1 - tx0));
-            for (auto& t : tiles)
-                t = std::make_shared<std::vector<float>>(static_cast<size_t>(n) * n);
-            for (int j = 0; j < n; ++j) {
+            const bool dense = r1 - r0 <= 4 * static_cast<int64_t>(n) + 1;
+            if (dense && any)
+                window.Need(r0, r1);
+            for (int j = 0; j < n && any; ++j) {
                 const Axis& row = rows[static_cast<size_t>(j)];
                 if (!dense)
                     window.Need(row.cell, row.cell + 1);
                 const float* above = window.Row(row.cell);
                 const float* below = window.Row(row.cell + 1);
                 for (int64_t t = 0; t < tx1 - tx0; ++t) {
+                    if (!tiles[static_cast<size_t>(t)])
+                        continue;
                     float* out = tiles[static_cast<size_t>(t)]->data() + static_cast<size_t>(j) * n;
                     const Axis* col = cols.data() + t * n;
                     for (int i = 0; i < n; ++i)
@@ -747,14 +762,25 @@ int MakeTiles(const TilesOptions& o, std::FILE* err)
             }
             for (int64_t tx = tx0; tx < tx1; ++tx) {
                 Heights& h = tiles[static_cast<size_t>(tx - tx0)];
-                pyramid.Add(maxZoom, tx, ty, AnyValue(*h) ? h : nullptr);
+                pyramid.Add(maxZoom, tx, ty, h && AnyValue(*h) ? h : nullptr);
                 h.reset();
             }
             finished += static_cast<size_t>(tx1 - tx0);
             cells.writing(static_cast<double>(finished) / static_cast<double>(std::max<size_t>(1, total)));
         }
     }
-    if (!writers.Close(&error)) {
+    const bool written = writers.Close(&error);
+    if (const int sig = InterruptSignal()) {
+        sink->Abort();
+        cells = DemCells{};  // ends the progress line
+        // Tiles already in a folder are whole files and stay: a second run writes over them.
+        const std::string left = mbtiles ? "temporary file removed, " + o.out + " not written"
+                                         : o.out + " holds only the " + std::to_string(writers.Written()) +
+                                               " tiles made so far, metadata.json not written";
+        std::fprintf(err, "tesselo-cli: tiles: stopped by %s; %s\n", SignalName(sig), left.c_str());
+        return 128 + sig;
+    }
+    if (!written) {
         sink->Abort();
         return fail(error);
     }
