@@ -738,36 +738,6 @@ TEST(WriteDemRaster, InterruptedAtEitherStageLeavesNothing)
     fs::remove_all(dir);
 }
 
-namespace {
-
-// Starts tesselo-cli with args, its standard error into errPath; returns its pid.
-pid_t StartCli(const std::vector<std::string>& args, const std::string& errPath)
-{
-    const pid_t pid = fork();
-    if (pid == 0) {
-        std::freopen(errPath.c_str(), "w", stderr);
-        std::vector<char*> argv{const_cast<char*>(TESSELO_CLI)};
-        for (const std::string& a : args)
-            argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        execv(TESSELO_CLI, argv.data());
-        _exit(127);
-    }
-    return pid;
-}
-
-bool AnyFileEndingIn(const std::string& dir, const std::string& suffix)
-{
-    for (const auto& e : fs::directory_iterator(dir)) {
-        const std::string n = e.path().filename().string();
-        if (n.size() >= suffix.size() && n.compare(n.size() - suffix.size(), suffix.size(), suffix) == 0)
-            return true;
-    }
-    return false;
-}
-
-} // namespace
-
 // Ctrl+C or SIGTERM sent to a real convert while it writes the stage file and while GDAL
 // writes the final one: exit status 130 or 143, no temporary file, the old output untouched.
 TEST(ConvertCli, SignalsStopTheWorkAndLeaveNothing)
@@ -784,39 +754,15 @@ TEST(ConvertCli, SignalsStopTheWorkAndLeaveNothing)
         int status;
     };
     for (const Case& c : {Case{SIGINT, ".stage.tif", 130}, Case{SIGTERM, ".part.tif", 143}}) {
-        const pid_t pid = StartCli({"convert", dir + "/in", "--out", out, "--quiet"}, dir + "/err.txt");
-        ASSERT_GT(pid, 0);
-        int status = 0;
-        bool exited = false;
-        for (int i = 0; i < 12000 && !AnyFileEndingIn(dir + "/out", c.waitFor); ++i) {
-            if (waitpid(pid, &status, WNOHANG) == pid) {
-                exited = true;
-                break;
-            }
-            usleep(5000);
-        }
-        ASSERT_FALSE(exited) << "convert ended before " << c.waitFor << " appeared";
-        kill(pid, c.sig);
-        // A guard against a hang, not a measure of speed.
-        for (int i = 0; i < 6000 && !exited; ++i) {
-            exited = waitpid(pid, &status, WNOHANG) == pid;
-            if (!exited)
-                usleep(10000);
-        }
-        if (!exited) {
-            kill(pid, SIGKILL);
-            waitpid(pid, &status, 0);
-            ADD_FAILURE() << "convert did not stop on " << c.sig;
-            continue;
-        }
-        ASSERT_TRUE(WIFEXITED(status)) << c.waitFor;
-        EXPECT_EQ(WEXITSTATUS(status), c.status);
+        const SignalledRun run =
+            SignalWhenFileAppears(TESSELO_CLI, {"convert", dir + "/in", "--out", out, "--quiet"}, dir + "/out", c.waitFor, c.sig);
+        ASSERT_TRUE(run.signalled) << "convert ended before " << c.waitFor << " appeared";
+        ASSERT_TRUE(run.exited) << "convert did not stop on " << c.sig;
+        EXPECT_EQ(run.status, c.status);
         EXPECT_EQ(FilesIn(dir + "/out"), 1u) << c.waitFor;
         std::ifstream f(out);
         EXPECT_EQ(std::string(std::istreambuf_iterator<char>(f), {}), "the old file");
-        std::ifstream e(dir + "/err.txt");
-        const std::string err((std::istreambuf_iterator<char>(e)), {});
-        EXPECT_NE(err.find(c.sig == SIGINT ? "stopped by SIGINT" : "stopped by SIGTERM"), std::string::npos) << err;
+        EXPECT_NE(run.err.find(c.sig == SIGINT ? "stopped by SIGINT" : "stopped by SIGTERM"), std::string::npos) << run.err;
     }
     fs::remove_all(dir);
 }

@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <fstream>
 #include <iconv.h>
+#include <csignal>
+#include <sys/wait.h>
 #include <stdexcept>
 #include <unistd.h>
 #include <zlib.h>
@@ -205,4 +207,65 @@ std::string TempDir(const std::string& name)
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);
     return dir.string();
+}
+
+namespace {
+
+bool AnyFileEndingIn(const std::string& dir, const std::string& suffix)
+{
+    std::error_code ec;
+    for (const auto& e : std::filesystem::directory_iterator(dir, ec)) {
+        const std::string n = e.path().filename().string();
+        if (n.size() >= suffix.size() && n.compare(n.size() - suffix.size(), suffix.size(), suffix) == 0)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+SignalledRun SignalWhenFileAppears(const std::string& program, const std::vector<std::string>& args,
+                                   const std::string& dir, const std::string& suffix, int sig)
+{
+    SignalledRun r;
+    const std::string errPath = TempDir("signalled") + "/err.txt";
+    const pid_t pid = fork();
+    if (pid == 0) {
+        if (!std::freopen(errPath.c_str(), "w", stderr))
+            _exit(127);
+        std::vector<char*> argv{const_cast<char*>(program.c_str())};
+        for (const std::string& a : args)
+            argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        execv(program.c_str(), argv.data());
+        _exit(127);
+    }
+    if (pid < 0)
+        return r;
+    int status = 0;
+    bool ended = false;
+    for (int i = 0; i < 12000 && !(r.signalled = AnyFileEndingIn(dir, suffix)); ++i) {
+        if (waitpid(pid, &status, WNOHANG) == pid) {
+            ended = true;
+            break;
+        }
+        usleep(5000);
+    }
+    if (!ended) {
+        kill(pid, r.signalled ? sig : SIGKILL);
+        for (int i = 0; i < 6000 && !ended; ++i) {
+            ended = waitpid(pid, &status, WNOHANG) == pid;
+            if (!ended)
+                usleep(10000);
+        }
+        if (!ended) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+        }
+    }
+    r.exited = ended && WIFEXITED(status);
+    r.status = r.exited ? WEXITSTATUS(status) : -1;
+    std::ifstream e(errPath);
+    r.err.assign(std::istreambuf_iterator<char>(e), {});
+    return r;
 }

@@ -53,3 +53,15 @@ std::string MakeZip(const std::vector<ZipMember>& members);
 
 void WriteFile(const std::string& path, const std::string& data);
 std::string TempDir(const std::string& name);  // a fresh empty folder under the test temp dir
+
+// A program sent a signal in the middle of its work: started with args, its standard error
+// kept, the signal sent once a file whose name ends in suffix appears in dir. A minute's wait
+// at either step guards against a hang; it is no measure of speed.
+struct SignalledRun {
+    bool signalled = false;  // the file appeared while the program still ran
+    bool exited = false;     // it then ended by itself (otherwise it was killed)
+    int status = -1;         // its exit status, -1 when it did not exit normally
+    std::string err;
+};
+SignalledRun SignalWhenFileAppears(const std::string& program, const std::vector<std::string>& args,
+                                   const std::string& dir, const std::string& suffix, int sig);

@@ -447,6 +447,44 @@ TEST(Tiles, OneMetreFilesGoToZoom17)
     fs::remove_all(dir);
 }
 
+// Files far apart (a prefecture's islands, say): the tiles between them are never sampled, and
+// every pixel is still convert's sample, across the edges of the files' squares too.
+TEST(Tiles, FilesFarApartLeaveTheSeaBetweenThemUnsampledAndLoseNoPixel)
+{
+    const std::string dir = TempDir("tiles-apart");
+    for (const int32_t mesh : {533946, 523945})
+        WriteFile(dir + "/in/" + DemXmlName(mesh, DemKind::Dem10B), Xml(mesh, DemKind::Dem10B));
+    ConvertOptions c;
+    c.inputs = {dir + "/in"};
+    c.out = dir + "/convert.tif";
+    ASSERT_EQ(Capture([&](std::FILE* err) { return ConvertDemFiles(c, err); }).status, 0);
+    const Raster raster = ReadRaster(c.out);
+
+    DemCells cells;
+    DemCellOptions co;
+    co.inputs = c.inputs;
+    ASSERT_TRUE(OpenDemCells(co, stderr, cells));
+    // The grid: 35.0 to 35.75 N, 139.625 to 139.875 E in 10 m cells, 9000 a degree.
+    ASSERT_EQ(cells.grid.height, 6750);
+    ASSERT_EQ(cells.grid.width, 2250);
+    EXPECT_TRUE(cells.mayHaveValue(1125, 0, 1, 1));        // in 533946
+    EXPECT_TRUE(cells.mayHaveValue(1124, 749, 2, 2));      // its south-west corner, from outside
+    EXPECT_FALSE(cells.mayHaveValue(0, 0, 1125, 750));     // west of it, north of 523945
+    EXPECT_FALSE(cells.mayHaveValue(0, 750, 2250, 5250));  // the rows between the two
+    EXPECT_TRUE(cells.mayHaveValue(0, 750, 2250, 5251));   // down to 523945's first row
+    EXPECT_TRUE(cells.mayHaveValue(-100, -100, 5000, 9000));
+
+    TilesOptions o;
+    o.cells.inputs = c.inputs;
+    o.out = dir + "/t";
+    o.minZoom = o.maxZoom = 12;
+    const Outcome run = MakeTilesOf(o);
+    ASSERT_EQ(run.status, 0) << run.err;
+    const GeoBox all{35.0, 139.625, 35.75, 139.875};
+    EXPECT_GT(ExpectTopZoomMatches(dir + "/t", raster, TileEncoding::Terrarium, false, 12, 256, all), size_t{100000});
+    fs::remove_all(dir);
+}
+
 // The highest zoom is made in column bands to bound memory; their width changes nothing.
 TEST(Tiles, BandsOfAnyWidthGiveTheSameTiles)
 {
@@ -576,5 +614,85 @@ TEST(TilesCli, RefusesBadArgumentsAndSkipsDamagedInputs)
     const ShellOutput none = RunShell(cli + "--bbox 30,130,30.1,130.1 --out " + dir + "/c.mbtiles 2>&1");
     EXPECT_EQ(none.status, 1) << none.text;
     EXPECT_FALSE(fs::exists(dir + "/c.mbtiles"));
+    fs::remove_all(dir);
+}
+
+namespace {
+
+// "bounds" of a folder's metadata.json: west, south, east, north.
+std::vector<double> FolderBounds(const std::string& root)
+{
+    const std::string json = Bytes(root + "/metadata.json");
+    const size_t at = json.find("\"bounds\": \"");
+    std::vector<double> b(4, 0.0);
+    if (at == std::string::npos ||
+        std::sscanf(json.c_str() + at + 11, "%lf,%lf,%lf,%lf", &b[0], &b[1], &b[2], &b[3]) != 4)
+        ADD_FAILURE() << "no bounds in " << json;
+    return b;
+}
+
+} // namespace
+
+// The area options are convert's: they choose the files, and the tiles go no further than the
+// files read, however far the area reaches (東京都 reaches 20 degrees north).
+TEST(TilesCli, AreaOptionsChooseTheFilesAsForConvertAndTheTilesStopAtThem)
+{
+    const std::string dir = MakeArea("tiles-areas");
+    const std::string cli = std::string(TESSELO_CLI) + " tiles " + dir + "/in --quiet --out " + dir;
+    auto expectBounds = [](const std::vector<double>& b, double w, double s, double e, double n) {
+        EXPECT_NEAR(b[0], w, 1e-6);
+        EXPECT_NEAR(b[1], s, 1e-6);
+        EXPECT_NEAR(b[2], e, 1e-6);
+        EXPECT_NEAR(b[3], n, 1e-6);
+    };
+    ShellOutput run = RunShell(cli + "/mesh --mesh 53394655 --edition 5m --zoom 14 2>&1");
+    ASSERT_EQ(run.status, 0) << run.text;
+    expectBounds(FolderBounds(dir + "/mesh"), 139.8125, 35 + 2.0 / 3 + 5.0 / 120, 139.8125 + 1.0 / 80,
+                 35 + 2.0 / 3 + 6.0 / 120);
+    run = RunShell(cli + "/tokyo --prefecture 東京 --zoom 10 2>&1");
+    ASSERT_EQ(run.status, 0) << run.text;
+    expectBounds(FolderBounds(dir + "/tokyo"), 139.75, 35 + 2.0 / 3, 139.875, 35.75);
+    run = RunShell(cli + "/at --at 35.71,139.815 --edition 5m --zoom 15 2>&1");
+    ASSERT_EQ(run.status, 0) << run.text;
+    expectBounds(FolderBounds(dir + "/at"), 139.8125, 35 + 2.0 / 3 + 5.0 / 120, 139.8125 + 1.0 / 80,
+                 35 + 2.0 / 3 + 6.0 / 120);
+    // An area without the inputs' squares, or none at all: exit status 1 and nothing written.
+    for (const char* area : {"--prefecture 北海道", "--municipality 箱根町", "--mesh 99999999", "--prefecture 東京 --at 35.71,139.815"}) {
+        run = RunShell(cli + "/none " + std::string(area) + " 2>&1");
+        EXPECT_EQ(run.status, 1) << area << ": " << run.text;
+        EXPECT_FALSE(fs::exists(dir + "/none")) << area;
+    }
+    fs::remove_all(dir);
+}
+
+// Ctrl+C or SIGTERM in the middle: an MBTiles file's temporary file goes and the file already
+// there stays; a folder keeps its whole tiles but gets no metadata.json.
+TEST(TilesCli, SignalsLeaveNoTemporaryFileAndNoMetadataForAnUnfinishedFolder)
+{
+    const std::string dir = TempDir("tiles-signals");
+    // One 1 m file puts the whole 10 m square on zoom 17: some 1,700 tiles, time enough.
+    WriteFile(dir + "/in/" + DemXmlName(533946, DemKind::Dem10B), Xml(533946, DemKind::Dem10B));
+    WriteFile(dir + "/in/" + DemXmlName(53394611, DemKind::Dem1A), Xml(53394611, DemKind::Dem1A));
+    const std::string out = dir + "/out/dem.mbtiles";
+    WriteFile(out, "the old file");
+    const SignalledRun mbtiles =
+        SignalWhenFileAppears(TESSELO_CLI, {"tiles", dir + "/in", "--out", out, "--quiet"}, dir + "/out", ".part", SIGINT);
+    ASSERT_TRUE(mbtiles.signalled) << "tiles ended before its temporary file appeared";
+    ASSERT_TRUE(mbtiles.exited) << "tiles did not stop on SIGINT";
+    EXPECT_EQ(mbtiles.status, 130);
+    EXPECT_EQ(Bytes(out), "the old file");
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir + "/out"), fs::directory_iterator{}), 1);
+    EXPECT_NE(mbtiles.err.find("stopped by SIGINT"), std::string::npos) << mbtiles.err;
+
+    const SignalledRun folder = SignalWhenFileAppears(
+        TESSELO_CLI, {"tiles", dir + "/in", "--out", dir + "/out/terrain", "--quiet"}, dir + "/out", "terrain", SIGTERM);
+    ASSERT_TRUE(folder.signalled && folder.exited) << folder.err;
+    EXPECT_EQ(folder.status, 143);
+    EXPECT_FALSE(fs::exists(dir + "/out/terrain/metadata.json"));
+    EXPECT_NE(folder.err.find("stopped by SIGTERM; " + dir + "/out/terrain holds only the"), std::string::npos)
+        << folder.err;
+    GDALAllRegister();
+    for (const auto& [key, path] : TileFiles(dir + "/out/terrain"))
+        EXPECT_EQ(ReadImage(path).width, 256) << path;  // whole PNG files
     fs::remove_all(dir);
 }
