@@ -588,7 +588,8 @@ bool OpenDemCells(const DemCellOptions& o, std::FILE* err, DemCells& cells)
         names.push_back(g.name);
     }
     if (inputs.empty()) {
-        std::fprintf(err, "tesselo-cli: %s: no DEM file to convert%s\n", o.command,
+        std::fprintf(err, "tesselo-cli: %s: no DEM file to %s%s\n", o.command,
+                     std::strcmp(o.command, "convert") == 0 ? "convert" : "read",
                      o.inArea ? " in the area" : o.bbox ? " in the box" : "");
         return false;
     }

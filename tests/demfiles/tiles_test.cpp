@@ -660,6 +660,7 @@ TEST(TilesCli, AreaOptionsChooseTheFilesAsForConvertAndTheTilesStopAtThem)
     for (const char* area : {"--prefecture 北海道", "--municipality 箱根町", "--mesh 99999999", "--prefecture 東京 --at 35.71,139.815"}) {
         run = RunShell(cli + "/none " + std::string(area) + " 2>&1");
         EXPECT_EQ(run.status, 1) << area << ": " << run.text;
+        EXPECT_EQ(run.text.find("convert"), std::string::npos) << run.text;
         EXPECT_FALSE(fs::exists(dir + "/none")) << area;
     }
     fs::remove_all(dir);
