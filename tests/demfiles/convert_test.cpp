@@ -743,9 +743,7 @@ TEST(WriteDemRaster, InterruptedAtEitherStageLeavesNothing)
 TEST(ConvertCli, SignalsStopTheWorkAndLeaveNothing)
 {
     const std::string dir = TempDir("signals");
-    // One 1 m file puts the whole 10 m square on the 1 m grid: 84 million cells, time enough.
-    WriteFile(dir + "/in/" + DemXmlName(533946, DemKind::Dem10B), Xml(533946, DemKind::Dem10B));
-    WriteFile(dir + "/in/" + DemXmlName(53394611, DemKind::Dem1A), Xml(53394611, DemKind::Dem1A));
+    WriteSlowSquare(dir + "/in");
     const std::string out = dir + "/out/dem.tif";
     WriteFile(out, "the old file");
     struct Case {

@@ -209,6 +209,16 @@ std::string TempDir(const std::string& name)
     return dir.string();
 }
 
+void WriteSlowSquare(const std::string& folder)
+{
+    for (const auto& [mesh, kind] : {std::pair{533946, DemKind::Dem10B}, std::pair{53394611, DemKind::Dem1A}}) {
+        TestXml spec;
+        spec.mesh = mesh;
+        ExpectedGrid(kind, spec.width, spec.height);
+        WriteFile(folder + "/" + DemXmlName(mesh, kind), MakeDemXml(spec));
+    }
+}
+
 namespace {
 
 bool AnyFileEndingIn(const std::string& dir, const std::string& suffix)

@@ -54,6 +54,10 @@ std::string MakeZip(const std::vector<ZipMember>& members);
 void WriteFile(const std::string& path, const std::string& data);
 std::string TempDir(const std::string& name);  // a fresh empty folder under the test temp dir
 
+// A 10 m file of 533946 and a 1 m file of one of its squares, in folder: the whole 10 m square
+// on the 1 m grid (84 million cells), seconds of work for a run that is to be interrupted.
+void WriteSlowSquare(const std::string& folder);
+
 // A program sent a signal in the middle of its work: started with args, its standard error
 // kept, the signal sent once a file whose name ends in suffix appears in dir. A minute's wait
 // at either step guards against a hang; it is no measure of speed.

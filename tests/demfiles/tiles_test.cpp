@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <sstream>
 
 namespace fs = std::filesystem;
@@ -172,15 +173,21 @@ Outcome Capture(F f)
     return r;
 }
 
-Raster ConvertArea(const std::string& dir)
+// convert's raster of the inputs under dir/in, over box or by default their squares.
+Raster ConvertInputs(const std::string& dir, std::optional<GeoBox> box = std::nullopt)
 {
     ConvertOptions c;
     c.inputs = {dir + "/in"};
-    c.bbox = kBox;
+    c.bbox = box;
     c.out = dir + "/convert.tif";
     const Outcome run = Capture([&](std::FILE* err) { return ConvertDemFiles(c, err); });
     EXPECT_EQ(run.status, 0) << run.err;
     return ReadRaster(c.out);
+}
+
+Raster ConvertArea(const std::string& dir)
+{
+    return ConvertInputs(dir, kBox);
 }
 
 TilesOptions AreaTiles(const std::string& dir, const std::string& out, TileEncoding e)
@@ -429,14 +436,10 @@ TEST(Tiles, OneMetreFilesGoToZoom17)
     const std::string dir = TempDir("tiles-1m");
     const int32_t mesh = 53394655;
     WriteFile(dir + "/in/" + DemXmlName(mesh, DemKind::Dem1A), Xml(mesh, DemKind::Dem1A));
-    ConvertOptions c;
-    c.inputs = {dir + "/in"};
-    c.out = dir + "/convert.tif";
-    ASSERT_EQ(Capture([&](std::FILE* err) { return ConvertDemFiles(c, err); }).status, 0);
-    const Raster raster = ReadRaster(c.out);
+    const Raster raster = ConvertInputs(dir);
     ASSERT_EQ(raster.width, 1125);
     TilesOptions o;
-    o.cells.inputs = c.inputs;
+    o.cells.inputs = {dir + "/in"};
     o.out = dir + "/t";
     const Outcome run = MakeTilesOf(o);
     ASSERT_EQ(run.status, 0) << run.err;
@@ -454,15 +457,12 @@ TEST(Tiles, FilesFarApartLeaveTheSeaBetweenThemUnsampledAndLoseNoPixel)
     const std::string dir = TempDir("tiles-apart");
     for (const int32_t mesh : {533946, 523945})
         WriteFile(dir + "/in/" + DemXmlName(mesh, DemKind::Dem10B), Xml(mesh, DemKind::Dem10B));
-    ConvertOptions c;
-    c.inputs = {dir + "/in"};
-    c.out = dir + "/convert.tif";
-    ASSERT_EQ(Capture([&](std::FILE* err) { return ConvertDemFiles(c, err); }).status, 0);
-    const Raster raster = ReadRaster(c.out);
+    const Raster raster = ConvertInputs(dir);
+    ASSERT_GT(raster.width, 0);
 
     DemCells cells;
     DemCellOptions co;
-    co.inputs = c.inputs;
+    co.inputs = {dir + "/in"};
     ASSERT_TRUE(OpenDemCells(co, stderr, cells));
     // The grid: 35.0 to 35.75 N, 139.625 to 139.875 E in 10 m cells, 9000 a degree.
     ASSERT_EQ(cells.grid.height, 6750);
@@ -475,7 +475,7 @@ TEST(Tiles, FilesFarApartLeaveTheSeaBetweenThemUnsampledAndLoseNoPixel)
     EXPECT_TRUE(cells.mayHaveValue(-100, -100, 5000, 9000));
 
     TilesOptions o;
-    o.cells.inputs = c.inputs;
+    o.cells.inputs = co.inputs;
     o.out = dir + "/t";
     o.minZoom = o.maxZoom = 12;
     const Outcome run = MakeTilesOf(o);
@@ -671,9 +671,7 @@ TEST(TilesCli, AreaOptionsChooseTheFilesAsForConvertAndTheTilesStopAtThem)
 TEST(TilesCli, SignalsLeaveNoTemporaryFileAndNoMetadataForAnUnfinishedFolder)
 {
     const std::string dir = TempDir("tiles-signals");
-    // One 1 m file puts the whole 10 m square on zoom 17: some 1,700 tiles, time enough.
-    WriteFile(dir + "/in/" + DemXmlName(533946, DemKind::Dem10B), Xml(533946, DemKind::Dem10B));
-    WriteFile(dir + "/in/" + DemXmlName(53394611, DemKind::Dem1A), Xml(53394611, DemKind::Dem1A));
+    WriteSlowSquare(dir + "/in");  // zoom 17: some 1,700 tiles
     const std::string out = dir + "/out/dem.mbtiles";
     WriteFile(out, "the old file");
     const SignalledRun mbtiles =
