@@ -36,14 +36,6 @@ CliRun Cli(const std::string& args, const std::string& input = "")
     return {o.status, o.text, err.str()};
 }
 
-std::string Xml(int32_t mesh, DemKind kind)
-{
-    TestXml spec;
-    spec.mesh = mesh;
-    ExpectedGrid(kind, spec.width, spec.height);
-    return MakeDemXml(spec);
-}
-
 std::vector<std::string> Lines(const std::string& s)
 {
     std::vector<std::string> lines;
@@ -93,10 +85,10 @@ struct DemAreas : testing::Test {
         for (int32_t row = 3; row <= 5; ++row)
             for (int32_t col = 4; col <= 6; ++col) {
                 const int32_t ten = 533900 + row * 10 + col;
-                WriteFile(dir + "/dl/" + DemXmlName(ten, DemKind::Dem10B), Xml(ten, DemKind::Dem10B));
+                WriteFile(dir + "/dl/" + DemXmlName(ten, DemKind::Dem10B), FileXml(ten, DemKind::Dem10B));
             }
         for (const int32_t five : {53394500, 53394501, 53394510, 53394511, 53393590, 53394499})
-            WriteFile(dir + "/dl/" + DemXmlName(five, DemKind::Dem5A), Xml(five, DemKind::Dem5A));
+            WriteFile(dir + "/dl/" + DemXmlName(five, DemKind::Dem5A), FileXml(five, DemKind::Dem5A));
     }
     static void TearDownTestSuite() { std::filesystem::remove_all(dir); }
 };
@@ -152,7 +144,7 @@ TEST_F(DemAreas, ConvertDoesNotReadASquareTheBoxReachesLessThanATenthOfAMillimet
 {
     // The square north of 533945 damaged: a box reaching 0.05 mm into it leaves it unread.
     const std::string d = TempDir("demareas-edge");
-    WriteFile(d + "/" + DemXmlName(533945, DemKind::Dem10B), Xml(533945, DemKind::Dem10B));
+    WriteFile(d + "/" + DemXmlName(533945, DemKind::Dem10B), FileXml(533945, DemKind::Dem10B));
     WriteFile(d + "/" + DemXmlName(533955, DemKind::Dem10B), "<broken");
     GeoRect sq;
     ASSERT_TRUE(MeshCodeToRect(533945, sq));

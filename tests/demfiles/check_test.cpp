@@ -8,13 +8,6 @@
 
 namespace {
 
-std::string Xml(int32_t mesh, DemKind kind, TestXml spec = {})
-{
-    spec.mesh = mesh;
-    ExpectedGrid(kind, spec.width, spec.height);
-    return MakeDemXml(spec);
-}
-
 FoundFiles Validated(const std::string& dir)
 {
     FoundFiles found;
@@ -40,14 +33,14 @@ TEST(CheckRows, EachListedFileGetsTheStatusOfWhatIsThere)
     TestXml jgd2024;
     jgd2024.srs = "jgd2024";
     // 53394600: 5A present (two copies) -> the 5B of that square is covered.
-    WriteFile(dir + "/a/" + DemXmlName(53394600, DemKind::Dem5A, "20161001"), Xml(53394600, DemKind::Dem5A));
-    WriteFile(dir + "/b/" + DemXmlName(53394600, DemKind::Dem5A, "20250731"), Xml(53394600, DemKind::Dem5A, jgd2024));
+    WriteFile(dir + "/a/" + DemXmlName(53394600, DemKind::Dem5A, "20161001"), FileXml(53394600, DemKind::Dem5A));
+    WriteFile(dir + "/b/" + DemXmlName(53394600, DemKind::Dem5A, "20250731"), FileXml(53394600, DemKind::Dem5A, jgd2024));
     // 53394601: a 1 m file -> the 5A listed there is covered, the 1 m file is unlisted.
-    WriteFile(dir + "/a/" + DemXmlName(53394601, DemKind::Dem1A, "20250401"), Xml(53394601, DemKind::Dem1A));
+    WriteFile(dir + "/a/" + DemXmlName(53394601, DemKind::Dem1A, "20250401"), FileXml(53394601, DemKind::Dem1A));
     // 533946: 10A present -> 10B covered.
-    WriteFile(dir + "/a/" + DemXmlName(533946, DemKind::Dem10A), Xml(533946, DemKind::Dem10A));
+    WriteFile(dir + "/a/" + DemXmlName(533946, DemKind::Dem10A), FileXml(533946, DemKind::Dem10A));
     // 533947's 5 m archive half downloaded.
-    const std::string zip = MakeZip({{DemXmlName(53394700, DemKind::Dem5A), Xml(53394700, DemKind::Dem5A)}});
+    const std::string zip = MakeZip({{DemXmlName(53394700, DemKind::Dem5A), FileXml(53394700, DemKind::Dem5A)}});
     WriteFile(dir + "/a/" + DatedZipName(533947, DemKind::Dem5A, "20250731"), zip.substr(0, zip.size() - 30));
     const FoundFiles found = Validated(dir);
 
@@ -101,10 +94,10 @@ TEST(CheckRows, AFolderWithoutAList)
     TestXml old, now;
     old.srs = "jgd2000";
     now.srs = "jgd2024";
-    WriteFile(dir + "/" + DemXmlName(533946, DemKind::Dem10B), Xml(533946, DemKind::Dem10B, old));
-    WriteFile(dir + "/" + DemXmlName(533945, DemKind::Dem10B), Xml(533945, DemKind::Dem10B));  // mixed labels
-    WriteFile(dir + "/" + DemXmlName(53394611, DemKind::Dem1A, "20250401"), Xml(53394611, DemKind::Dem1A, now));
-    WriteFile(dir + "/x/" + DemXmlName(53394611, DemKind::Dem1A, "20250401"), Xml(53394611, DemKind::Dem1A, now));
+    WriteFile(dir + "/" + DemXmlName(533946, DemKind::Dem10B), FileXml(533946, DemKind::Dem10B, old));
+    WriteFile(dir + "/" + DemXmlName(533945, DemKind::Dem10B), FileXml(533945, DemKind::Dem10B));  // mixed labels
+    WriteFile(dir + "/" + DemXmlName(53394611, DemKind::Dem1A, "20250401"), FileXml(53394611, DemKind::Dem1A, now));
+    WriteFile(dir + "/x/" + DemXmlName(53394611, DemKind::Dem1A, "20250401"), FileXml(53394611, DemKind::Dem1A, now));
     WriteFile(dir + "/" + DemXmlName(53394612, DemKind::Dem5A), "<Dataset>");
     const std::vector<CheckRow> rows = ListFound(Validated(dir));
     EXPECT_EQ(FormatFoundRows(rows, CheckFormat::Csv),

@@ -80,15 +80,6 @@ Outcome Convert(ConvertOptions o)
     return r;
 }
 
-std::string Xml(int32_t mesh, DemKind kind, TestXml spec = {})
-{
-    spec.mesh = mesh;
-    int32_t w, h;
-    ExpectedGrid(kind, w, h);
-    spec.width = w, spec.height = h;
-    return MakeDemXml(spec);
-}
-
 size_t FilesIn(const std::string& dir)
 {
     size_t n = 0;
@@ -104,7 +95,7 @@ TEST(Convert, NestedZipFiveMeterFile)
 {
     const std::string dir = TempDir("nested");
     const int32_t mesh = 53394611;
-    const std::string inner = MakeZip({{DemXmlName(mesh, DemKind::Dem5A), Xml(mesh, DemKind::Dem5A)}});
+    const std::string inner = MakeZip({{DemXmlName(mesh, DemKind::Dem5A), FileXml(mesh, DemKind::Dem5A)}});
     WriteFile(dir + "/in/bundle.zip", MakeZip({{"PackDLMap/" + DemZipName(533946, DemKind::Dem5A), inner, false}}));
     ConvertOptions o;
     o.inputs = {dir + "/in"};
@@ -142,7 +133,7 @@ TEST(Convert, TenMeterFileAcrossTileBorders)
     spec.crlf = true;
     spec.shiftJis = true;
     WriteFile(dir + "/" + DemZipName(mesh, DemKind::Dem10B),
-              MakeZip({{DemXmlName(mesh, DemKind::Dem10B), Xml(mesh, DemKind::Dem10B, spec)}}));
+              MakeZip({{DemXmlName(mesh, DemKind::Dem10B), FileXml(mesh, DemKind::Dem10B, spec)}}));
     ConvertOptions o;
     o.inputs = {dir + "/" + DemZipName(mesh, DemKind::Dem10B)};
     o.out = dir + "/out.tif";
@@ -166,18 +157,18 @@ TEST(Convert, EditionsMix)
 {
     const std::string dir = TempDir("mix");
     const int32_t ten = 533946, five = 53394600;  // the south-west third-level square
-    WriteFile(dir + "/" + DemXmlName(ten, DemKind::Dem10B), Xml(ten, DemKind::Dem10B));
+    WriteFile(dir + "/" + DemXmlName(ten, DemKind::Dem10B), FileXml(ten, DemKind::Dem10B));
     // 5A: values only from cell (0, 100) on, and only 20 of them.
     TestXml a;
     a.startX = 0, a.startY = 100;
     a.fillTuples = false;
     for (int i = 0; i < 20; ++i)
         a.tuples.push_back(i == 5 ? "データなし,-9999." : "地表面," + std::to_string(7000 + i) + ".50");
-    WriteFile(dir + "/" + DemXmlName(five, DemKind::Dem5A, "20200101"), Xml(five, DemKind::Dem5A, a));
+    WriteFile(dir + "/" + DemXmlName(five, DemKind::Dem5A, "20200101"), FileXml(five, DemKind::Dem5A, a));
     // 5B: everything but the first row.
     TestXml b;
     b.startY = 1;
-    WriteFile(dir + "/sub/" + DemXmlName(five, DemKind::Dem5B), Xml(five, DemKind::Dem5B, b));
+    WriteFile(dir + "/sub/" + DemXmlName(five, DemKind::Dem5B), FileXml(five, DemKind::Dem5B, b));
 
     ConvertOptions o;
     o.inputs = {dir};
@@ -227,7 +218,7 @@ TEST(Convert, BoxWidenedToWholeCells)
 {
     const std::string dir = TempDir("bbox");
     const int32_t mesh = 53394611;
-    WriteFile(dir + "/" + DemXmlName(mesh, DemKind::Dem5A), Xml(mesh, DemKind::Dem5A));
+    WriteFile(dir + "/" + DemXmlName(mesh, DemKind::Dem5A), FileXml(mesh, DemKind::Dem5A));
     WriteFile(dir + "/" + DemXmlName(53394699, DemKind::Dem5A), "not even XML");
     const double west = (139.0 * 18000 + 6 * 2250 + 225) / 18000, north = (53.0 * 12000 + 4 * 1500 + 2 * 150) / 18000;
     ConvertOptions o;
@@ -254,8 +245,8 @@ TEST(Convert, Jgd2000FileOnTheSameGrid)
     const int32_t mesh = 53394611;
     TestXml old;
     old.srs = "jgd2000";
-    WriteFile(dir + "/a/" + DemXmlName(mesh, DemKind::Dem5A), Xml(mesh, DemKind::Dem5A));
-    WriteFile(dir + "/b/" + DemXmlName(mesh, DemKind::Dem5A, "20090101"), Xml(mesh, DemKind::Dem5A, old));
+    WriteFile(dir + "/a/" + DemXmlName(mesh, DemKind::Dem5A), FileXml(mesh, DemKind::Dem5A));
+    WriteFile(dir + "/b/" + DemXmlName(mesh, DemKind::Dem5A, "20090101"), FileXml(mesh, DemKind::Dem5A, old));
     ConvertOptions o;
     o.inputs = {dir + "/a"};
     o.out = dir + "/a.tif";
@@ -275,10 +266,10 @@ TEST(Convert, DamagedInputs)
 {
     const std::string dir = TempDir("damaged");
     const int32_t good = 53394611, bad = 53394612;
-    std::string broken = Xml(bad, DemKind::Dem5A);
+    std::string broken = FileXml(bad, DemKind::Dem5A);
     broken.replace(broken.find("地表面,") + 10, 1, "x");
     WriteFile(dir + "/in/" + DemZipName(533946, DemKind::Dem5A),
-              MakeZip({{DemXmlName(good, DemKind::Dem5A), Xml(good, DemKind::Dem5A)},
+              MakeZip({{DemXmlName(good, DemKind::Dem5A), FileXml(good, DemKind::Dem5A)},
                        {DemXmlName(bad, DemKind::Dem5A), broken}}));
     ConvertOptions o;
     o.inputs = {dir + "/in"};
@@ -293,7 +284,7 @@ TEST(Convert, DamagedInputs)
 
     // The newest edition is damaged: named, and the next copy stands in.
     WriteFile(dir + "/copies/a/" + DemXmlName(good, DemKind::Dem5A, "20250731"), "<Dataset>");
-    WriteFile(dir + "/copies/b/" + DemXmlName(good, DemKind::Dem5A, "20200202"), Xml(good, DemKind::Dem5A));
+    WriteFile(dir + "/copies/b/" + DemXmlName(good, DemKind::Dem5A, "20200202"), FileXml(good, DemKind::Dem5A));
     o.inputs = {dir + "/copies"};
     run = Convert(o);
     EXPECT_EQ(run.status, 2);
@@ -304,7 +295,7 @@ TEST(Convert, DamagedInputs)
     // An older edition first in path order is not used, and said so.
     TestXml older;
     older.offset = 500;
-    WriteFile(dir + "/copies/0/" + DemXmlName(good, DemKind::Dem5A, "20090401"), Xml(good, DemKind::Dem5A, older));
+    WriteFile(dir + "/copies/0/" + DemXmlName(good, DemKind::Dem5A, "20090401"), FileXml(good, DemKind::Dem5A, older));
     run = Convert(o);
     EXPECT_EQ(run.status, 2);
     EXPECT_NE(run.err.find("copies/0/" + DemXmlName(good, DemKind::Dem5A, "20090401") +
@@ -337,7 +328,7 @@ TEST(Convert, HostileArchives)
 {
     const std::string dir = TempDir("hostile");
     const int32_t good = 53394611;
-    const std::string xml = Xml(good, DemKind::Dem5A);
+    const std::string xml = FileXml(good, DemKind::Dem5A);
     WriteFile(dir + "/in/sub/lies.zip", MakeZip({{DemXmlName(good, DemKind::Dem5A), xml, true, -1000}}));
     WriteFile(dir + "/in/sub/lies2.zip", MakeZip({{DemXmlName(good, DemKind::Dem5B), xml, true, 1000}}));
     WriteFile(dir + "/in/sub/escape.zip", MakeZip({{"../../" + DemXmlName(good, DemKind::Dem5C), xml}}));
@@ -362,7 +353,7 @@ TEST(Convert, OtherEpsg)
 {
     const std::string dir = TempDir("epsg");
     const int32_t mesh = 53394611;
-    WriteFile(dir + "/" + DemXmlName(mesh, DemKind::Dem5A), Xml(mesh, DemKind::Dem5A));
+    WriteFile(dir + "/" + DemXmlName(mesh, DemKind::Dem5A), FileXml(mesh, DemKind::Dem5A));
     ConvertOptions o;
     o.inputs = {dir};
     o.out = dir + "/plane.tif";
@@ -561,7 +552,7 @@ TEST(Convert, HeightReferenceInTheMetadataAndOneWarningForAMix)
     auto write = [&](const std::string& sub, int32_t mesh, DemKind kind, const std::string& srs) {
         TestXml xml;
         xml.srs = srs;
-        WriteFile(dir + "/" + sub + "/" + DemXmlName(mesh, kind), Xml(mesh, kind, xml));
+        WriteFile(dir + "/" + sub + "/" + DemXmlName(mesh, kind), FileXml(mesh, kind, xml));
     };
     write("old", 53394611, DemKind::Dem5A, "jgd2011");
     write("new", 53394611, DemKind::Dem5A, "jgd2024");
@@ -608,8 +599,8 @@ TEST(Convert, HeightReferenceInTheMetadataAndOneWarningForAMix)
     TestXml land;
     land.srs = "jgd2024";
     land.terrainSeed = 7;  // no sea
-    WriteFile(dir + "/hidden/" + DemXmlName(53394611, DemKind::Dem5A), Xml(53394611, DemKind::Dem5A, land));
-    WriteFile(dir + "/hidden/" + DemXmlName(533946, DemKind::Dem10B), Xml(533946, DemKind::Dem10B));
+    WriteFile(dir + "/hidden/" + DemXmlName(53394611, DemKind::Dem5A), FileXml(53394611, DemKind::Dem5A, land));
+    WriteFile(dir + "/hidden/" + DemXmlName(533946, DemKind::Dem10B), FileXml(533946, DemKind::Dem10B));
     MeshCells sq;
     ASSERT_TRUE(MeshSquareCells(53394611, sq));
     o.inputs = {dir + "/hidden"};
@@ -660,7 +651,7 @@ TEST(Convert, OutputRefusedBeforeAnyWork)
 TEST(Convert, ResolutionInMetres)
 {
     const std::string dir = TempDir("resolution");
-    WriteFile(dir + "/in/" + DemXmlName(53394611, DemKind::Dem5A), Xml(53394611, DemKind::Dem5A));
+    WriteFile(dir + "/in/" + DemXmlName(53394611, DemKind::Dem5A), FileXml(53394611, DemKind::Dem5A));
     ConvertOptions o;
     o.inputs = {dir + "/in"};
     o.out = dir + "/plane.tif";

@@ -32,13 +32,6 @@ Result CliErr(const std::string& args)
     return {o.status, o.text};
 }
 
-std::string Xml(int32_t mesh, DemKind kind, TestXml spec = {})
-{
-    spec.mesh = mesh;
-    ExpectedGrid(kind, spec.width, spec.height);
-    return MakeDemXml(spec);
-}
-
 std::vector<std::string> Lines(const std::string& s)
 {
     std::vector<std::string> lines;
@@ -63,14 +56,14 @@ TEST(CheckCli, PresentMissingDamagedUnlisted)
 {
     const std::string dir = TempDir("check");
     // The 10 m archive inside a bundle, with another date than the catalogue's.
-    const std::string ten = MakeZip({{DemXmlName(533945, DemKind::Dem10B, "20230101"), Xml(533945, DemKind::Dem10B)}});
+    const std::string ten = MakeZip({{DemXmlName(533945, DemKind::Dem10B, "20230101"), FileXml(533945, DemKind::Dem10B)}});
     WriteFile(dir + "/dl/bundle.zip", MakeZip({{DemZipName(533945, DemKind::Dem10B), ten, false}}));
     std::vector<ZipMember> five;
     for (int32_t m = 53394500; m < 53394505; ++m)
-        five.push_back({DemXmlName(m, DemKind::Dem5A, "20190101"), Xml(m, DemKind::Dem5A)});
+        five.push_back({DemXmlName(m, DemKind::Dem5A, "20190101"), FileXml(m, DemKind::Dem5A)});
     five.push_back({DemXmlName(53394505, DemKind::Dem5A), "<broken"});
-    five.push_back({DemXmlName(53394506, DemKind::Dem5A), Xml(53394507, DemKind::Dem5A)});  // wrong mesh
-    five.push_back({DemXmlName(53394500, DemKind::Dem5B), Xml(53394500, DemKind::Dem5A)});  // not listed
+    five.push_back({DemXmlName(53394506, DemKind::Dem5A), FileXml(53394507, DemKind::Dem5A)});  // wrong mesh
+    five.push_back({DemXmlName(53394500, DemKind::Dem5B), FileXml(53394500, DemKind::Dem5A)});  // not listed
     WriteFile(dir + "/dl/5m/" + DemZipName(533945, DemKind::Dem5A), MakeZip(five));
     WriteFile(dir + "/dl/junk/notes.xml", "<notes/>");
 
@@ -123,8 +116,8 @@ TEST(ElevationCli, CellCentresFromTheFinestFile)
     const std::string dir = TempDir("elevation");
     const int32_t five = 53394611, ten = 533946;
     WriteFile(dir + "/" + DemZipName(ten, DemKind::Dem5A),
-              MakeZip({{DemXmlName(five, DemKind::Dem5A), Xml(five, DemKind::Dem5A)}}));
-    WriteFile(dir + "/x/" + DemXmlName(ten, DemKind::Dem10B), Xml(ten, DemKind::Dem10B));
+              MakeZip({{DemXmlName(five, DemKind::Dem5A), FileXml(five, DemKind::Dem5A)}}));
+    WriteFile(dir + "/x/" + DemXmlName(ten, DemKind::Dem10B), FileXml(ten, DemKind::Dem10B));
     // A damaged copy found first: the readable one answers.
     WriteFile(dir + "/0/" + DemXmlName(five, DemKind::Dem5A), "<broken");
     MeshCells sq;
@@ -206,10 +199,10 @@ TEST(ElevationCli, OnePrecedenceOfKinds)
         b.tuples.push_back("地表面," + std::to_string(2000 + i % 225) + ".00");
     for (int32_t i = 0; i < 1125 * 5; ++i)
         one.tuples.push_back("地表面," + std::to_string(4000 + i % 1125) + ".00");
-    WriteFile(dir + "/" + DemXmlName(m, DemKind::Dem5C), Xml(m, DemKind::Dem5C, c));
-    WriteFile(dir + "/" + DemXmlName(m, DemKind::Dem5B), Xml(m, DemKind::Dem5B, b));
-    WriteFile(dir + "/" + DemXmlName(m, DemKind::Dem5A), Xml(m, DemKind::Dem5A, a));
-    WriteFile(dir + "/" + DemXmlName(m, DemKind::Dem1A, "20250401"), Xml(m, DemKind::Dem1A, one));
+    WriteFile(dir + "/" + DemXmlName(m, DemKind::Dem5C), FileXml(m, DemKind::Dem5C, c));
+    WriteFile(dir + "/" + DemXmlName(m, DemKind::Dem5B), FileXml(m, DemKind::Dem5B, b));
+    WriteFile(dir + "/" + DemXmlName(m, DemKind::Dem5A), FileXml(m, DemKind::Dem5A, a));
+    WriteFile(dir + "/" + DemXmlName(m, DemKind::Dem1A, "20250401"), FileXml(m, DemKind::Dem1A, one));
     MeshCells sq;
     ASSERT_TRUE(MeshSquareCells(m, sq));
     // The centre of 5 m cell (x, y) of the square, counted from its north-west corner.
@@ -238,8 +231,8 @@ TEST(ElevationCli, BilinearAtTheEdgeOfItsEdition)
 {
     const std::string dir = TempDir("edge");
     const int32_t m = 53394611, ten = 533946;
-    WriteFile(dir + "/" + DemXmlName(m, DemKind::Dem5A), Xml(m, DemKind::Dem5A));
-    WriteFile(dir + "/" + DemXmlName(ten, DemKind::Dem10B), Xml(ten, DemKind::Dem10B));
+    WriteFile(dir + "/" + DemXmlName(m, DemKind::Dem5A), FileXml(m, DemKind::Dem5A));
+    WriteFile(dir + "/" + DemXmlName(ten, DemKind::Dem10B), FileXml(ten, DemKind::Dem10B));
     MeshCells sq;
     ASSERT_TRUE(MeshSquareCells(m, sq));
     // Three quarters across the easternmost cell of row 7: its east neighbour is not 5 m.
@@ -261,8 +254,8 @@ TEST(ElevationCli, TheNewestEditionOfCopiesAnswers)
     TestXml older, newer;
     older.offset = 100, newer.offset = 200;
     WriteFile(dir + "/a/" + DatedZipName(533946, DemKind::Dem5A, "20250731"),
-              MakeZip({{DemXmlName(m, DemKind::Dem5A, "20250731"), Xml(m, DemKind::Dem5A, newer)}}));
-    WriteFile(dir + "/0/" + DemXmlName(m, DemKind::Dem5A, "20090401"), Xml(m, DemKind::Dem5A, older));
+              MakeZip({{DemXmlName(m, DemKind::Dem5A, "20250731"), FileXml(m, DemKind::Dem5A, newer)}}));
+    WriteFile(dir + "/0/" + DemXmlName(m, DemKind::Dem5A, "20090401"), FileXml(m, DemKind::Dem5A, older));
     MeshCells sq;
     ASSERT_TRUE(MeshSquareCells(m, sq));
     char p[96];

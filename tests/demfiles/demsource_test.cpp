@@ -8,13 +8,6 @@
 
 namespace {
 
-std::string Xml(int32_t mesh, DemKind kind, TestXml spec = {})
-{
-    spec.mesh = mesh;
-    ExpectedGrid(kind, spec.width, spec.height);
-    return MakeDemXml(spec);
-}
-
 FoundFiles Find(const std::string& dir)
 {
     FoundFiles found;
@@ -41,12 +34,12 @@ TEST(FindDemFiles, ArchivesInEveryForm)
     const std::string a = DemXmlName(52387400, DemKind::Dem5A, "20250731");
     const std::string b = DemXmlName(52387401, DemKind::Dem5A, "20161001");  // older than its archive
     WriteFile(dir + "/" + DatedZipName(523874, DemKind::Dem5A, "20250731"),
-              MakeZip({{a, Xml(52387400, DemKind::Dem5A)}, {b, Xml(52387401, DemKind::Dem5A)}}));
+              MakeZip({{a, FileXml(52387400, DemKind::Dem5A)}, {b, FileXml(52387401, DemKind::Dem5A)}}));
     WriteFile(dir + "/old/" + DemZipName(523875, DemKind::Dem5B),
-              MakeZip({{DemXmlName(52387500, DemKind::Dem5B), Xml(52387500, DemKind::Dem5B)}}));
+              MakeZip({{DemXmlName(52387500, DemKind::Dem5B), FileXml(52387500, DemKind::Dem5B)}}));
     // A regional package of two parts, each holding dated archives; one of them 1 m.
-    const std::string one = MakeZip({{DemXmlName(52387611, DemKind::Dem1A, "20250401"), Xml(52387611, DemKind::Dem1A)}});
-    const std::string ten = MakeZip({{DemXmlName(523876, DemKind::Dem10B), Xml(523876, DemKind::Dem10B)}});
+    const std::string one = MakeZip({{DemXmlName(52387611, DemKind::Dem1A, "20250401"), FileXml(52387611, DemKind::Dem1A)}});
+    const std::string ten = MakeZip({{DemXmlName(523876, DemKind::Dem10B), FileXml(523876, DemKind::Dem10B)}});
     WriteFile(dir + "/FG-GML-shikoku-DEM5-20260522-Z001.zip",
               MakeZip({{DatedZipName(523876, DemKind::Dem1A, "20250401"), one, false}}));
     WriteFile(dir + "/FG-GML-shikoku-DEM5-20260522-Z002.zip",
@@ -79,7 +72,7 @@ TEST(FindDemFiles, AnIncompleteArchiveIsNamedOnce)
     const std::string dir = TempDir("partial");
     std::vector<ZipMember> members;
     for (int32_t m = 52387400; m < 52387410; ++m)
-        members.push_back({DemXmlName(m, DemKind::Dem5A), Xml(m, DemKind::Dem5A)});
+        members.push_back({DemXmlName(m, DemKind::Dem5A), FileXml(m, DemKind::Dem5A)});
     const std::string zip = MakeZip(members);
     WriteFile(dir + "/" + DatedZipName(523874, DemKind::Dem5A, "20250731"), zip.substr(0, zip.size() / 2));
     const FoundFiles f = Find(dir);
@@ -100,13 +93,13 @@ TEST(GroupCopies, NewestEditionFirstThenPathOrder)
     TestXml dated;
     dated.date = "2019-05-10";
     // Path order: a, b, c, d, e.
-    WriteFile(dir + "/a/" + DemXmlName(m, DemKind::Dem5A, "20090401"), Xml(m, DemKind::Dem5A));
+    WriteFile(dir + "/a/" + DemXmlName(m, DemKind::Dem5A, "20090401"), FileXml(m, DemKind::Dem5A));
     WriteFile(dir + "/b/" + DatedZipName(533946, DemKind::Dem5A, "20250731"),
-              MakeZip({{"FG-GML-5339-46-11-DEM5A.xml", Xml(m, DemKind::Dem5A)}}));  // undated member
-    WriteFile(dir + "/c/FG-GML-5339-46-11-DEM5A.xml", Xml(m, DemKind::Dem5A, dated));  // only its own date
-    WriteFile(dir + "/d/" + DemXmlName(m, DemKind::Dem5A, "20161001"), Xml(m, DemKind::Dem5A));
-    WriteFile(dir + "/e/" + DemXmlName(m, DemKind::Dem5A, "20161001"), Xml(m, DemKind::Dem5A));
-    WriteFile(dir + "/f/" + DemXmlName(m, DemKind::Dem5B, "20161001"), Xml(m, DemKind::Dem5B));
+              MakeZip({{"FG-GML-5339-46-11-DEM5A.xml", FileXml(m, DemKind::Dem5A)}}));  // undated member
+    WriteFile(dir + "/c/FG-GML-5339-46-11-DEM5A.xml", FileXml(m, DemKind::Dem5A, dated));  // only its own date
+    WriteFile(dir + "/d/" + DemXmlName(m, DemKind::Dem5A, "20161001"), FileXml(m, DemKind::Dem5A));
+    WriteFile(dir + "/e/" + DemXmlName(m, DemKind::Dem5A, "20161001"), FileXml(m, DemKind::Dem5A));
+    WriteFile(dir + "/f/" + DemXmlName(m, DemKind::Dem5B, "20161001"), FileXml(m, DemKind::Dem5B));
     const std::vector<DemCopies> groups = GroupCopies(Find(dir).files);
     ASSERT_EQ(groups.size(), 2u);
     EXPECT_EQ(groups[0].name, (DemName{m, DemKind::Dem5A}));
@@ -130,8 +123,8 @@ TEST(GroupCopies, TheFirstReadableCopyIsUsed)
     const std::string dir = TempDir("readable");
     const int32_t m = 53394611;
     WriteFile(dir + "/a/" + DemXmlName(m, DemKind::Dem5A, "20250731"), "<Dataset>");
-    WriteFile(dir + "/b/" + DemXmlName(m, DemKind::Dem5A, "20161001"), Xml(m, DemKind::Dem5A));
-    WriteFile(dir + "/c/" + DemXmlName(m, DemKind::Dem5A, "20161001"), Xml(m, DemKind::Dem5A));
+    WriteFile(dir + "/b/" + DemXmlName(m, DemKind::Dem5A, "20161001"), FileXml(m, DemKind::Dem5A));
+    WriteFile(dir + "/c/" + DemXmlName(m, DemKind::Dem5A, "20161001"), FileXml(m, DemKind::Dem5A));
     const std::vector<DemCopies> groups = GroupCopies(Find(dir).files);
     ASSERT_EQ(groups.size(), 1u);
     DemGrid g;

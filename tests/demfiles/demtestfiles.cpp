@@ -209,14 +209,17 @@ std::string TempDir(const std::string& name)
     return dir.string();
 }
 
+std::string FileXml(int32_t mesh, DemKind kind, TestXml spec)
+{
+    spec.mesh = mesh;
+    ExpectedGrid(kind, spec.width, spec.height);
+    return MakeDemXml(spec);
+}
+
 void WriteSlowSquare(const std::string& folder)
 {
-    for (const auto& [mesh, kind] : {std::pair{533946, DemKind::Dem10B}, std::pair{53394611, DemKind::Dem1A}}) {
-        TestXml spec;
-        spec.mesh = mesh;
-        ExpectedGrid(kind, spec.width, spec.height);
-        WriteFile(folder + "/" + DemXmlName(mesh, kind), MakeDemXml(spec));
-    }
+    for (const auto& [mesh, kind] : {std::pair{533946, DemKind::Dem10B}, std::pair{53394611, DemKind::Dem1A}})
+        WriteFile(folder + "/" + DemXmlName(mesh, kind), FileXml(mesh, kind));
 }
 
 namespace {

@@ -36,6 +36,9 @@ float TestValue(int32_t mesh, int32_t x, int32_t y);
 // cells with x == y hold "海水面,-9999.".
 std::string MakeDemXml(const TestXml& spec);
 
+// The XML of a file of that kind: spec with its mesh and the kind's grid.
+std::string FileXml(int32_t mesh, DemKind kind, TestXml spec = {});
+
 // A 1 m, 5 m or 10 m file name in GSI's form, with the given date.
 std::string DemXmlName(int32_t mesh, DemKind kind, const std::string& date = "20161001");
 std::string DemZipName(int32_t secondLevel, DemKind kind);  // the older, undated form

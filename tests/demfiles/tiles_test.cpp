@@ -129,14 +129,6 @@ double PixelLat(int64_t y, double j, int size, int z)
            180 / kPi;
 }
 
-std::string Xml(int32_t mesh, DemKind kind)
-{
-    TestXml spec;
-    spec.mesh = mesh;
-    ExpectedGrid(kind, spec.width, spec.height);
-    return MakeDemXml(spec);
-}
-
 // Four 5 m files that meet at a corner, inside an archive, over the 10 m file of their square:
 // mesh edges both ways and edges between the editions.
 std::string MakeArea(const std::string& name)
@@ -144,10 +136,10 @@ std::string MakeArea(const std::string& name)
     const std::string dir = TempDir(name);
     std::vector<ZipMember> five;
     for (const int32_t mesh : {53394655, 53394656, 53394665, 53394666})
-        five.push_back({DemXmlName(mesh, DemKind::Dem5A), Xml(mesh, DemKind::Dem5A)});
+        five.push_back({DemXmlName(mesh, DemKind::Dem5A), FileXml(mesh, DemKind::Dem5A)});
     WriteFile(dir + "/in/" + DemZipName(533946, DemKind::Dem5A), MakeZip(five));
     WriteFile(dir + "/in/" + DemZipName(533946, DemKind::Dem10B),
-              MakeZip({{DemXmlName(533946, DemKind::Dem10B), Xml(533946, DemKind::Dem10B)}}));
+              MakeZip({{DemXmlName(533946, DemKind::Dem10B), FileXml(533946, DemKind::Dem10B)}}));
     return dir;
 }
 
@@ -435,7 +427,7 @@ TEST(Tiles, OneMetreFilesGoToZoom17)
 {
     const std::string dir = TempDir("tiles-1m");
     const int32_t mesh = 53394655;
-    WriteFile(dir + "/in/" + DemXmlName(mesh, DemKind::Dem1A), Xml(mesh, DemKind::Dem1A));
+    WriteFile(dir + "/in/" + DemXmlName(mesh, DemKind::Dem1A), FileXml(mesh, DemKind::Dem1A));
     const Raster raster = ConvertInputs(dir);
     ASSERT_EQ(raster.width, 1125);
     TilesOptions o;
@@ -456,7 +448,7 @@ TEST(Tiles, FilesFarApartLeaveTheSeaBetweenThemUnsampledAndLoseNoPixel)
 {
     const std::string dir = TempDir("tiles-apart");
     for (const int32_t mesh : {533946, 523945})
-        WriteFile(dir + "/in/" + DemXmlName(mesh, DemKind::Dem10B), Xml(mesh, DemKind::Dem10B));
+        WriteFile(dir + "/in/" + DemXmlName(mesh, DemKind::Dem10B), FileXml(mesh, DemKind::Dem10B));
     const Raster raster = ConvertInputs(dir);
     ASSERT_GT(raster.width, 0);
 
