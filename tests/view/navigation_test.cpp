@@ -1,18 +1,7 @@
 #include "view/navigation.h"
+#include "tests/projection/testviewport.h"
 
 #include <gtest/gtest.h>
-
-namespace {
-
-MapViewport Viewport(int width, int height)
-{
-    MapViewport vp;
-    InitViewport(vp, width, height);
-    ResizeViewport(vp, width, height);
-    return vp;
-}
-
-} // namespace
 
 TEST(DragStep, FollowsThePointerWhileReliefIsOnScreen)
 {
