@@ -20,33 +20,9 @@
 
 namespace {
 
-struct CliRun {
-    int status;
-    std::string out, err;
-};
-
 CliRun Cli(const std::string& args, const std::string& input = "")
 {
-    char errName[] = "/tmp/tesselo-cli-err-XXXXXX";
-    const int fd = mkstemp(errName);
-    close(fd);
-    const std::string cmd = "LC_ALL=de_DE.UTF-8 QT_QPA_PLATFORM=offscreen " + std::string(TESSELO_CLI) + " " + args +
-                            " 2>" + errName + (input.empty() ? " </dev/null" : " <<'EOF'\n" + input + "EOF\n");
-    const ShellOutput o = RunShell(cmd);
-    std::ifstream f(errName);
-    std::stringstream err;
-    err << f.rdbuf();
-    unlink(errName);
-    return {o.status, o.text, err.str()};
-}
-
-std::vector<std::string> Lines(const std::string& s)
-{
-    std::vector<std::string> lines;
-    std::istringstream in(s);
-    for (std::string line; std::getline(in, line);)
-        lines.push_back(line);
-    return lines;
+    return RunShellWithInput("LC_ALL=de_DE.UTF-8 QT_QPA_PLATFORM=offscreen " + std::string(TESSELO_CLI) + " " + args, input);
 }
 
 // The CSV rows without their header, as "edition,prefecture,zip,xml,mesh".

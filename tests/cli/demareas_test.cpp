@@ -17,32 +17,9 @@
 
 namespace {
 
-struct CliRun {
-    int status = -1;
-    std::string out, err;
-};
-
 CliRun Cli(const std::string& args, const std::string& input = "")
 {
-    char errName[] = "/tmp/tesselo-demareas-err-XXXXXX";
-    close(mkstemp(errName));
-    const std::string cmd = "LC_ALL=de_DE.UTF-8 QT_QPA_PLATFORM=offscreen " + std::string(TESSELO_CLI) + " " + args +
-                            " 2>" + errName + (input.empty() ? " </dev/null" : " <<'EOF'\n" + input + "EOF\n");
-    const ShellOutput o = RunShell(cmd);
-    std::ifstream f(errName);
-    std::stringstream err;
-    err << f.rdbuf();
-    unlink(errName);
-    return {o.status, o.text, err.str()};
-}
-
-std::vector<std::string> Lines(const std::string& s)
-{
-    std::vector<std::string> lines;
-    std::istringstream in(s);
-    for (std::string l; std::getline(in, l);)
-        lines.push_back(l);
-    return lines;
+    return RunShellWithInput("LC_ALL=de_DE.UTF-8 QT_QPA_PLATFORM=offscreen " + std::string(TESSELO_CLI) + " " + args, input);
 }
 
 // "S,W,N,E" of a square, each number with that many significant digits.

@@ -32,15 +32,6 @@ Result CliErr(const std::string& args)
     return {o.status, o.text};
 }
 
-std::vector<std::string> Lines(const std::string& s)
-{
-    std::vector<std::string> lines;
-    std::istringstream in(s);
-    for (std::string l; std::getline(in, l);)
-        lines.push_back(l);
-    return lines;
-}
-
 size_t Count(const std::vector<std::string>& lines, const std::string& prefix)
 {
     size_t n = 0;
