@@ -631,9 +631,9 @@ bool OpenDemCells(const DemCellOptions& o, std::FILE* err, DemCells& cells)
         const int64_t north = (grid.north - y) * s, south = (grid.north - y - h) * s;
         if (east <= west || north <= south)
             return false;
-        auto floorDiv = [](int64_t a, int64_t b) { return a / b - (a % b != 0 && a < 0); };
-        const int64_t i0 = floorDiv(west, kSecondLevelUnitsX), i1 = floorDiv(east - 1, kSecondLevelUnitsX);
-        const int64_t j0 = floorDiv(south, kSecondLevelUnitsY), j1 = floorDiv(north - 1, kSecondLevelUnitsY);
+        // The grid lies north of the equator and east of Greenwich: whole divisions round down.
+        const int64_t i0 = std::max<int64_t>(0, west) / kSecondLevelUnitsX, i1 = (east - 1) / kSecondLevelUnitsX;
+        const int64_t j0 = std::max<int64_t>(0, south) / kSecondLevelUnitsY, j1 = (north - 1) / kSecondLevelUnitsY;
         // A block wider than the files' squares asks the squares, not the block's every place.
         if ((i1 - i0 + 1) * (j1 - j0 + 1) > static_cast<int64_t>(occupied.size())) {
             for (const auto& [i, j] : occupied)

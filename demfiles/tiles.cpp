@@ -742,7 +742,7 @@ int MakeTiles(const TilesOptions& o, std::FILE* err)
             const bool any = std::any_of(tiles.begin(), tiles.end(), [](const Heights& h) { return h != nullptr; });
             // Dense rows are read for the whole row of tiles at once, sparse ones (a zoom much
             // coarser than the cells) two raster rows at a time.
-            const bool dense = r1 - r0 <= 4 * static_cast<int64_t>(n) + 1;
+            const bool dense = rows.back().cell - rows.front().cell <= 4 * static_cast<int64_t>(n);
             if (dense && any)
                 window.Need(r0, r1);
             for (int j = 0; j < n && any; ++j) {
