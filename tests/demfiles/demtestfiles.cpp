@@ -241,7 +241,7 @@ SignalledRun SignalWhenFileAppears(const std::string& program, const std::vector
                                    const std::string& dir, const std::string& suffix, int sig)
 {
     SignalledRun r;
-    const std::string errPath = TempDir("signalled") + "/err.txt";
+    const std::string errDir = TempDir("signalled"), errPath = errDir + "/err.txt";
     const pid_t pid = fork();
     if (pid == 0) {
         if (!std::freopen(errPath.c_str(), "w", stderr))
@@ -278,7 +278,10 @@ SignalledRun SignalWhenFileAppears(const std::string& program, const std::vector
     }
     r.exited = ended && WIFEXITED(status);
     r.status = r.exited ? WEXITSTATUS(status) : -1;
-    std::ifstream e(errPath);
-    r.err.assign(std::istreambuf_iterator<char>(e), {});
+    {
+        std::ifstream e(errPath);
+        r.err.assign(std::istreambuf_iterator<char>(e), {});
+    }
+    std::filesystem::remove_all(errDir);
     return r;
 }
