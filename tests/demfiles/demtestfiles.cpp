@@ -227,11 +227,9 @@ namespace {
 bool AnyFileEndingIn(const std::string& dir, const std::string& suffix)
 {
     std::error_code ec;
-    for (const auto& e : std::filesystem::directory_iterator(dir, ec)) {
-        const std::string n = e.path().filename().string();
-        if (n.size() >= suffix.size() && n.compare(n.size() - suffix.size(), suffix.size(), suffix) == 0)
+    for (const auto& e : std::filesystem::directory_iterator(dir, ec))
+        if (e.path().filename().string().ends_with(suffix))
             return true;
-    }
     return false;
 }
 
